@@ -1,0 +1,202 @@
+#include <QDateTime>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+
+#include <map>
+#include <zip.h>
+
+#include "diagnosticsfixture.h"
+
+using namespace qv;
+
+namespace {
+
+// Every entry of a ZIP archive, read back with libzip: name to content (folders map to empty).
+std::map<QString, QByteArray> readArchive(const QString &path)
+{
+    std::map<QString, QByteArray> entries;
+    int error = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (!archive)
+        return entries;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) != 0)
+            continue;
+        QByteArray data(qsizetype(stat.size), '\0');
+        if (zip_file_t *file = zip_fopen_index(archive, zip_uint64_t(i), 0)) {
+            zip_fread(file, data.data(), stat.size);
+            zip_fclose(file);
+        }
+        entries[QString::fromUtf8(stat.name)] = data;
+    }
+    zip_close(archive);
+    return entries;
+}
+
+QSet<QString> temporaryExportFolders()
+{
+    const QStringList names = QDir::temp().entryList({QStringLiteral("QuorvantisDiag_*")}, QDir::Dirs);
+    return QSet<QString>(names.begin(), names.end());
+}
+
+class DiagnosticsExport : public qv::test::DiagnosticsFixture
+{
+protected:
+    void SetUp() override
+    {
+        makeManager(true);
+        QDir().mkpath(root.path() + QStringLiteral("/out"));
+        foldersBefore = temporaryExportFolders();
+    }
+    // Answers the save dialog with `destination` and runs the job and what it hands back.
+    void exportTo(const QString &destination)
+    {
+        dialogs.answers = {destination};
+        manager->exportDiagnostics();
+        scheduler.runPending();
+    }
+    QStringList errors() const
+    {
+        QStringList out;
+        for (const auto &event : manager->recentEvents()) {
+            if (event.name == DiagEvents::exportError)
+                out.append(event.detail);
+        }
+        return out;
+    }
+    QString archivePath() const { return root.path() + QStringLiteral("/out/diagnostics.zip"); }
+
+    QSet<QString> foldersBefore;
+};
+
+} // namespace
+
+TEST_F(DiagnosticsExport, ArchiveHoldsTheFourEntriesSanitisedAndIsRevealed)
+{
+    settings.registerDefaults({{QStringLiteral("launchAtLogin"), true}});
+    settings.set(Settings::popupEdge, QStringLiteral("top"));
+    settings.set(Settings::isRecordingShortcut, false); // stored, but not among the exported keys
+    manager->log(QStringLiteral("hotkey_all"), QStringLiteral("keyCode=48"));
+    manager->log(QStringLiteral("net"), QStringLiteral("Authorization: Bearer abc123"));
+    scheduler.runPending();
+    writeFile(logDir() + QStringLiteral("/quorvantis_20200101_000000.log"),
+              "-----BEGIN EC PRIVATE KEY-----\nAAAA\n-----END EC PRIVATE KEY-----\n");
+    writeFile(archivePath(), "an older file of the same name");
+
+    exportTo(archivePath());
+
+    ASSERT_EQ(dialogs.saveRequests.size(), 1);
+    EXPECT_EQ(dialogs.saveRequests[0].suggestedName,
+              QStringLiteral("Quorvantis_Diagnostics_") +
+                  QDateTime::fromMSecsSinceEpoch(1700000000123).toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+                  QStringLiteral(".zip"));
+    EXPECT_EQ(dialogs.saveRequests[0].suffix, QStringLiteral("zip"));
+    EXPECT_EQ(revealer.revealed, QStringList{archivePath()});
+    EXPECT_TRUE(errors().isEmpty());
+    EXPECT_EQ(temporaryExportFolders(), foldersBefore);
+
+    const auto entries = readArchive(archivePath());
+    QStringList names;
+    for (const auto &[name, data] : entries)
+        names.append(name);
+    const QString current = logFiles().last();
+    EXPECT_EQ(names, QStringList({"README.txt", "logs/", "logs/quorvantis_20200101_000000.log",
+                                  "logs/" + current, "recent_events.json", "settings.json"}));
+
+    EXPECT_EQ(entries.at("logs/quorvantis_20200101_000000.log"), QByteArray("[REDACTED_PEM]\n"));
+    const QByteArray log = entries.at("logs/" + current);
+    EXPECT_TRUE(log.contains("] hotkey_all | keyCode=48\n"));
+    EXPECT_TRUE(log.contains("] net | Authorization=[REDACTED_SECRET] [REDACTED_TOKEN]\n"));
+    EXPECT_FALSE(log.contains("abc123"));
+
+    const QJsonArray events = QJsonDocument::fromJson(entries.at("recent_events.json")).array();
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events[1].toObject(),
+              (QJsonObject{{"timestamp", "2023-11-14T22:13:20.123Z"},
+                           {"name", "net"},
+                           {"detail", "Authorization=[REDACTED_SECRET] [REDACTED_TOKEN]"}}));
+    EXPECT_TRUE(entries.at("recent_events.json").contains("\n    ")); // pretty-printed
+
+    EXPECT_EQ(QJsonDocument::fromJson(entries.at("settings.json")).object(),
+              (QJsonObject{{"launchAtLogin", true}, {"popupEdge", "top"}, {"diagnosticsEnabled", true}}));
+
+    const QStringList readme = QString::fromUtf8(entries.at("README.txt")).split(QLatin1Char('\n'));
+    ASSERT_EQ(readme.size(), 11);
+    EXPECT_EQ(readme[0], QStringLiteral("Quorvantis Diagnostics Export"));
+    EXPECT_EQ(readme[1], QString(29, QLatin1Char('=')));
+    EXPECT_EQ(readme[2], QStringLiteral("Export Time: 2023-11-14T22:13:20Z"));
+    EXPECT_EQ(readme[10], QStringLiteral("- README.txt      This file"));
+}
+
+TEST_F(DiagnosticsExport, TakesAtMostTheTenNewestLogsAndAnEmptyRingIsAnEmptyArray)
+{
+    for (const int present : {0, 12}) {
+        const QString folder = root.path() + QStringLiteral("/logs%1").arg(present);
+        const QString destination = root.path() + QStringLiteral("/export%1.zip").arg(present);
+        DiagnosticsManager fresh(settings, scheduler, queues, dialogs, revealer, folder);
+        for (int i = 0; i < present; ++i)
+            writeFile(folder +
+                          QStringLiteral("/quorvantis_20200101_0000%1.log").arg(i, 2, 10, QLatin1Char('0')),
+                      "line\n");
+        fresh.runExport(destination);
+
+        const auto entries = readArchive(destination);
+        QStringList logs;
+        for (const auto &[name, data] : entries) {
+            if (name.startsWith(QLatin1String("logs/")))
+                logs.append(name);
+        }
+        EXPECT_EQ(logs.size(), present ? 11 : 1) << present; // the folder itself and its files
+        EXPECT_TRUE(logs.contains(QStringLiteral("logs/")));
+        EXPECT_FALSE(logs.contains(QStringLiteral("logs/quorvantis_20200101_000001.log")));
+        EXPECT_EQ(logs.contains(QStringLiteral("logs/quorvantis_20200101_000002.log")), present > 0);
+        ASSERT_EQ(entries.count("recent_events.json"), 1u);
+        EXPECT_EQ(QJsonDocument::fromJson(entries.at("recent_events.json")).array(), QJsonArray());
+    }
+}
+
+// Fault: a log that was not valid UTF-8 was copied into the archive byte for byte, and events that
+// did not parse back (or held a lone surrogate, which the rules could not match in) were written as
+// they were: secrets in either left the machine unredacted.
+TEST_F(DiagnosticsExport, DamagedLogsAndOddEventsAreStillSanitised)
+{
+    QString detail = QStringLiteral("token: abc123 ");
+    detail.append(QChar(0xD800)); // a lone surrogate has no UTF-8 form
+    manager->log(QStringLiteral("odd"), detail);
+    scheduler.runPending();
+    writeFile(logDir() + QStringLiteral("/quorvantis_20200101_000000.log"),
+              QByteArray("\xff\xfe garbage password=hunter2 \xc3\n"));
+
+    exportTo(archivePath());
+
+    const auto entries = readArchive(archivePath());
+    ASSERT_EQ(entries.count("logs/quorvantis_20200101_000000.log"), 1u);
+    const QByteArray damaged = entries.at("logs/quorvantis_20200101_000000.log");
+    EXPECT_TRUE(damaged.contains("password=[REDACTED_SECRET]"));
+    EXPECT_FALSE(damaged.contains("hunter2"));
+    for (const auto &[name, data] : entries)
+        EXPECT_FALSE(data.contains("abc123")) << name.toStdString();
+    const QJsonArray events = QJsonDocument::fromJson(entries.at("recent_events.json")).array();
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_TRUE(events[0].toObject().value("detail").toString().startsWith("token=[REDACTED_SECRET] "));
+}
+
+// Fault: when the archive could not be copied to the chosen place the export still counted as a
+// success and revealed a file that was not there.
+TEST_F(DiagnosticsExport, AnArchiveThatCannotBeWrittenIsAFailure)
+{
+    const QString destination = root.path() + QStringLiteral("/missing/token=abc123/diagnostics.zip");
+    exportTo(destination);
+
+    EXPECT_FALSE(QFileInfo::exists(destination));
+    EXPECT_TRUE(revealer.revealed.isEmpty());
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(errors()[0].contains("token=[REDACTED_SECRET]")) << errors()[0].toStdString();
+    EXPECT_FALSE(errors()[0].contains("abc123"));
+    EXPECT_EQ(temporaryExportFolders(), foldersBefore);
+}
