@@ -15,6 +15,7 @@
 #include "diagnosticsfixture.h"
 
 #include <sys/stat.h>
+#include <sys/utsname.h>
 
 using namespace qv;
 
@@ -94,6 +95,7 @@ TEST_F(DiagnosticsExport, ArchiveHoldsTheFourEntriesSanitisedAndIsRevealed)
     writeFile(logDir() + QStringLiteral("/quorvantis_20200101_000000.log"),
               "-----BEGIN EC PRIVATE KEY-----\nAAAA\n-----END EC PRIVATE KEY-----\n");
     writeFile(archivePath(), "an older file of the same name");
+    manager->setBuildVersion(QStringLiteral("0.1.0"), QStringLiteral("1a2b3c4d5e6f"));
 
     exportTo(archivePath());
 
@@ -137,12 +139,34 @@ TEST_F(DiagnosticsExport, ArchiveHoldsTheFourEntriesSanitisedAndIsRevealed)
     EXPECT_EQ(readme[0], QStringLiteral("Quorvantis Diagnostics Export"));
     EXPECT_EQ(readme[1], QString(29, QLatin1Char('=')));
     EXPECT_EQ(readme[2], QStringLiteral("Export Time: 2023-11-14T22:13:20Z"));
-    EXPECT_TRUE(readme[3].startsWith(QStringLiteral("App Version: "))) << readme[3].toStdString();
-    EXPECT_TRUE(readme[4].startsWith(QStringLiteral("macOS: "))) << readme[4].toStdString();
+    EXPECT_EQ(readme[3], QStringLiteral("App Version: 0.1.0 (1a2b3c4d5e6f)"));
+    struct utsname system;
+    ASSERT_EQ(::uname(&system), 0);
+    EXPECT_TRUE(readme[4].startsWith(QStringLiteral("System: ")) &&
+                readme[4].endsWith(QStringLiteral(", Linux ") + QString::fromUtf8(system.release)))
+        << readme[4].toStdString();
     EXPECT_EQ(readme.mid(5),
               QStringList({"", "Contents:", "- logs/           Recent log files",
                            "- recent_events.json   Last 50 diagnostic events",
                            "- settings.json   App settings (sanitized)", "- README.txt      This file"}));
+}
+
+// The README named the system "macOS: Debian GNU/Linux 12" and the version "0.1.0 (?)".
+TEST(DiagnosticsReadme, NamesTheSystemAsLinuxDoesAndTheBuildWithoutQuestionMarks)
+{
+    const std::pair<QByteArray, QString> rows[] = {
+        {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n",
+         "Debian GNU/Linux 12 (bookworm), "},
+        {"# comment\nPRETTY_NAME='Arch Linux'\n", "Arch Linux, "},
+        {"PRETTY_NAME=\"Say \\\"hi\\\"\\\\\x01\"\nNAME=Other\n", "Say \"hi\"\\, "},
+        {"NAME=Fedora\nPRETTY_NAME=\n", "Fedora, "},
+        {"", ""},
+    };
+    for (const auto &[osRelease, name] : rows)
+        EXPECT_EQ(DiagnosticsManager::systemLine(osRelease, "Linux 6.1.0"),
+                  "System: " + name + "Linux 6.1.0");
+    EXPECT_EQ(DiagnosticsManager::systemLine("", QString()), "System: Linux");
+    EXPECT_EQ(DiagnosticsManager::versionLine(QStringLiteral("0.1.0"), QString()), "App Version: 0.1.0");
 }
 
 TEST_F(DiagnosticsExport, TakesAtMostTheTenNewestLogsAndAnEmptyRingIsAnEmptyArray)
